@@ -114,6 +114,18 @@ TEST_F(RadioTest, PictureDownloadsLeaveTheirSettingsOnEveryLaterRequest) {
   EXPECT_TRUE(requests[4].target.startsWith("/j/v2/playlist?"));
 }
 
+// A picture address with a user name and password logs its failure without them.
+TEST_F(RadioTest, APictureFailureLogsItsAddressWithoutThePassword) {
+  LogCapture log;
+  PictureContainer picture;
+  ModalWatcher watcher;
+  JiaZaiWangLuoTuPianDaoIMAGE(client, picture, QStringLiteral("http://ana:s3cret@127.0.0.1:1/cover.jpg"));
+  const QStringList failures = log.Matching("picture request failed");
+  ASSERT_EQ(failures.size(), 1) << log.Lines().join('\n').toStdString();
+  EXPECT_TRUE(failures[0].contains("http://127.0.0.1:1/cover.jpg")) << failures[0].toStdString();
+  EXPECT_FALSE(log.Lines().join('\n').contains("s3cret")) << log.Lines().join('\n').toStdString();
+}
+
 TEST_F(RadioTest, FailureRows) {
   struct Row {
     const char* name;
