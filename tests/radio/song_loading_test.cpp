@@ -1,11 +1,11 @@
 // Loading a song from the demo service: what the window shows, the player is told and each
 // request carried, for a normal load and every failure the service can be made to give.
 
-#include "../../support/log_capture.h"
-#include "../../support/modal_watcher.h"
-#include "../../support/qstring_printer.h"
+#include "../support/log_capture.h"
+#include "../support/modal_watcher.h"
+#include "../support/qstring_printer.h"
+#include "radio/picture_download.h"
 #include "radio_test_support.h"
-#include "service/picture_download.h"
 
 #include "toolkit/message_box.h"
 
@@ -69,7 +69,7 @@ LoadOutcome RunLoad(SongLoader& loader) {
   ModalWatcher watcher;
   LoadOutcome outcome;
   try {
-    loader.ZaiRuGeQu();
+    loader.LoadNextSong();
   } catch (const Error& error) {
     outcome.error = error.Message();
   }
@@ -148,7 +148,7 @@ TEST_F(RadioTest, APictureFailureLogsItsAddressWithoutThePassword) {
   LogCapture log;
   PictureContainer picture;
   ModalWatcher watcher;
-  JiaZaiWangLuoTuPianDaoIMAGE(client, picture, QStringLiteral("http://ana:s3cret@127.0.0.1:1/cover.jpg"));
+  DownloadPicture(client, picture, QStringLiteral("http://ana:s3cret@127.0.0.1:1/cover.jpg"));
   const QStringList failures = log.Matching("picture request failed");
   ASSERT_EQ(failures.size(), 1) << log.Lines().join('\n').toStdString();
   EXPECT_TRUE(failures[0].contains("http://127.0.0.1:1/cover.jpg")) << failures[0].toStdString();
@@ -225,7 +225,7 @@ TEST_F(RadioTest, QuotesInATitleBecomeBackslashes) {
 
 TEST_F(RadioTest, ChannelChoiceTakesEffectAtTheNextLoad) {
   view.channel_detail = kOneSongChannel;
-  loader->cbb1Change();
+  loader->ChannelChanged();
   EXPECT_EQ(state.ChannelId, kOneSongChannel);
   EXPECT_TRUE(DemoServiceEnvironment::Targets().isEmpty());
   RunLoad(*loader);
@@ -243,7 +243,7 @@ TEST_F(RadioTest, FailedLoadsGiveUpAfterFiveAttemptsAndRetryWithBackOff) {
   view.calls.clear();
 
   view.channel_detail = "";
-  loader->cbb1Change();
+  loader->ChannelChanged();
   LoadOutcome outcome = RunLoad(*loader);
   EXPECT_TRUE(outcome.error.isEmpty());
   EXPECT_TRUE(outcome.boxes.isEmpty());
@@ -339,7 +339,7 @@ TEST_F(RadioTest, ALoadInsideAnOpenBoxOpensNoFurtherBox) {
   bool load_returned = false;
   ModalWatcher watcher([&] { return load_returned; });
   QTimer::singleShot(20, [&] {
-    loader->ZaiRuGeQu();
+    loader->LoadNextSong();
     load_returned = true;
   });
   ShowMessage(QStringLiteral("outer"));
