@@ -58,23 +58,33 @@ class ServiceAddress {
   ~ServiceAddress() { qputenv("ORVELLE_SERVICE_URL", DemoServiceEnvironment::Base().toUtf8()); }
 };
 
-// Runs a load, closing every box it opens; returns the boxes' texts and the message of the
-// error that came out of the load (empty when none did).
+// What a load showed in boxes: the texts of plain boxes, and the message of the error that
+// ended it (the default error box's text without its period; empty when there was none).
 struct LoadOutcome {
   QStringList boxes;
   QString error;
 };
 
-LoadOutcome RunLoad(SongLoader& loader) {
-  ModalWatcher watcher;
+// Waits until `loader`'s load has ended and the boxes it opened are closed; the watcher closes
+// them only once the load has ended, so that a box a listener leaves open keeps later ones away.
+LoadOutcome WaitForLoadEnd(SongLoader& loader) {
+  ModalWatcher watcher([&loader] { return !loader.Loading(); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !loader.Loading() && !MessageBoxOpen(); }, 60000));
+  QTest::qWait(20);  // the watcher has seen the last box
   LoadOutcome outcome;
-  try {
-    loader.LoadNextSong();
-  } catch (const Error& error) {
-    outcome.error = error.Message();
+  for (const ModalWatcher::Box& box : watcher.Seen()) {
+    if (box.icon == QMessageBox::Critical) {
+      outcome.error = box.text.endsWith(u'.') ? box.text.chopped(1) : box.text;
+    } else {
+      outcome.boxes.append(box.text);
+    }
   }
-  for (const ModalWatcher::Box& box : watcher.Seen()) outcome.boxes.append(box.text);
   return outcome;
+}
+
+LoadOutcome RunLoad(SongLoader& loader) {
+  loader.LoadNextSong();
+  return WaitForLoadEnd(loader);
 }
 
 TEST_F(RadioTest, LoadsShowsAndPlaysTheSong) {
@@ -148,7 +158,10 @@ TEST_F(RadioTest, APictureFailureLogsItsAddressWithoutThePassword) {
   LogCapture log;
   PictureContainer picture;
   ModalWatcher watcher;
-  DownloadPicture(client, picture, QStringLiteral("http://ana:s3cret@127.0.0.1:1/cover.jpg"));
+  bool done = false;
+  DownloadPicture(requests, picture, QStringLiteral("http://ana:s3cret@127.0.0.1:1/cover.jpg"),
+                  [&](std::exception_ptr) { done = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
   const QStringList failures = log.Matching("picture request failed");
   ASSERT_EQ(failures.size(), 1) << log.Lines().join('\n').toStdString();
   EXPECT_TRUE(failures[0].contains("http://127.0.0.1:1/cover.jpg")) << failures[0].toStdString();
@@ -174,14 +187,10 @@ TEST_F(RadioTest, FailureRows) {
       {"no singers", {R"({"target":"playlist","kind":"no_singers"})"}, 2, {}, {}, true, true, true},
       {"no songs", {R"({"target":"playlist","kind":"no_songs"})"}, 2, {}, {}, true, true, true},
       {"two songs", {R"({"target":"playlist","kind":"two_songs"})"}, 2, {}, {}, true, true, true},
-      {"pictures unreachable",
-       {R"({"target":"picture","kind":"status","count":3})"},
-       1,
-       {unreachable, unreachable, unreachable},
-       {},
-       false, false, false},
-      {"empty pictures", {R"({"target":"picture","kind":"empty","count":3})"}, 1, {empty, empty, empty}, {}, false,
+      // The load goes on while the first box is open; the boxes of the other two are logged.
+      {"pictures unreachable", {R"({"target":"picture","kind":"status","count":3})"}, 1, {unreachable}, {}, false,
        false, false},
+      {"empty pictures", {R"({"target":"picture","kind":"empty","count":3})"}, 1, {empty}, {}, false, false, false},
       {"delayed singer picture", {R"({"target":"picture","kind":"delay","delay_ms":300,"match":"/singers/"})"}, 1, {},
        {}, true, true, true},
       {"one-byte singer picture", {R"({"target":"picture","kind":"one_byte","match":"/singers/"})"}, 1, {},
@@ -215,12 +224,12 @@ TEST_F(RadioTest, FailureRows) {
 }
 
 // The song with quotes in its title; channel "4" alternates it with another song.
-TEST_F(RadioTest, QuotesInATitleBecomeBackslashes) {
+TEST_F(RadioTest, EscapedQuotesInATitleShowAsQuotes) {
   state.ChannelId = "4";
   for (int load = 0; load < 2 && state.CurrentSong.sid != "1003"; ++load) RunLoad(*loader);
   ASSERT_EQ(state.CurrentSong.sid, "1003");
-  EXPECT_EQ(state.CurrentSong.title, R"(Say \Hello\ Again)");
-  EXPECT_TRUE(view.calls.contains(R"(title Say \Hello\ Again)"));
+  EXPECT_EQ(state.CurrentSong.title, R"(Say "Hello" Again)");
+  EXPECT_TRUE(view.calls.contains(R"(title Say "Hello" Again)"));
 }
 
 TEST_F(RadioTest, ChannelChoiceTakesEffectAtTheNextLoad) {
@@ -260,6 +269,7 @@ TEST_F(RadioTest, FailedLoadsGiveUpAfterFiveAttemptsAndRetryWithBackOff) {
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(retry_clock->pending);
     retry_clock->Fire();
+    ASSERT_TRUE(LoadEnds());
   }
   EXPECT_EQ(retry_clock->delays, (std::vector<long long>{10000, 20000, 40000, 60000, 60000}));
   EXPECT_EQ(DemoServiceEnvironment::Targets("/j/v2/playlist").size(), 5 * SongLoader::kMaxAttempts);
@@ -268,6 +278,7 @@ TEST_F(RadioTest, FailedLoadsGiveUpAfterFiveAttemptsAndRetryWithBackOff) {
   state.ChannelId = kOneSongChannel;
   view.calls.clear();
   retry_clock->Fire();
+  ASSERT_TRUE(LoadEnds());
   EXPECT_EQ(view.calls, LoadedSongCalls());
   EXPECT_EQ(player.Calls().size(), 4);
   EXPECT_FALSE(retry_clock->pending);
@@ -288,10 +299,10 @@ TEST_F(RadioTest, ALoadThatStopsAtAPictureAfterGivingUpLeavesTheCountdownRunning
   state.ChannelId = kOneSongChannel;
   DemoServiceEnvironment::AddFault(R"({"target":"picture","kind":"one_byte","match":"/singers/"})");
   view.calls.clear();
-  ModalWatcher watcher;
   retry_clock->Fire();
-  ASSERT_EQ(watcher.Seen().size(), 1);
-  EXPECT_EQ(watcher.Seen()[0].text, "Stream read error.");
+  const LoadOutcome outcome = WaitForLoadEnd(*loader);
+  EXPECT_EQ(outcome.error, "Stream read error");
+  EXPECT_TRUE(outcome.boxes.isEmpty());
   EXPECT_EQ(state.RemainingSeconds, 27);
   EXPECT_TRUE(player.Calls().isEmpty());
   EXPECT_EQ(view.calls, QStringList({"countdown on"}));
@@ -330,21 +341,17 @@ TEST_F(RadioTest, ASuccessfulLoadCancelsTheWaitingRetry) {
   EXPECT_FALSE(retry_clock->pending);
 }
 
-// A load that runs while a box is open (a countdown tick inside the box) and cannot reach its
-// pictures opens no box of its own: the three texts are logged, and the song plays.
-TEST_F(RadioTest, ALoadInsideAnOpenBoxOpensNoFurtherBox) {
+// A load that runs while a box is open and cannot reach its pictures opens no box of its own:
+// the three texts are logged, and the song plays.
+TEST_F(RadioTest, ALoadWhileABoxIsOpenOpensNoFurtherBox) {
   state.ChannelId = kOneSongChannel;
   DemoServiceEnvironment::AddFault(R"({"target":"picture","kind":"status","count":3})");
   LogCapture log;
-  bool load_returned = false;
-  ModalWatcher watcher([&] { return load_returned; });
-  QTimer::singleShot(20, [&] {
-    loader->LoadNextSong();
-    load_returned = true;
-  });
+  ModalWatcher watcher([&] { return !loader->Loading(); });
   ShowMessage(QStringLiteral("outer"));
-
-  ASSERT_TRUE(load_returned);
+  loader->LoadNextSong();
+  ASSERT_TRUE(LoadEnds());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !MessageBoxOpen(); }, 5000));
   ASSERT_EQ(watcher.Seen().size(), 1);
   EXPECT_EQ(watcher.Seen()[0].text, "outer");
   EXPECT_EQ(log.Matching(QString::fromUtf16(kConnectionFailedText), "warning").size(), 3);
